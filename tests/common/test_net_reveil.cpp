@@ -142,7 +142,7 @@ TEST(ReveilInternet, WithoutATemplateTheMessageNamesTheRelayAndTheLineToWrite) {
     EXPECT_FALSE(ReveillerParInternet("1.2.3.4", 9, "00:11:22:33:44:55", reponse, integre));
     EXPECT_TRUE(reponse.starts_with("il n'y a pas de script de réveil par défaut")) << reponse;
     EXPECT_NE(reponse.find("velmora-relay"), std::string::npos);
-    EXPECT_NE(reponse.find("ScriptWOWUrl=http://ADRESSE:PORT/?ip=%ip%&mac=%mac%&port=%port%&key="),
+    EXPECT_NE(reponse.find("ScriptWOWUrl=https://wake:CLÉ@ADRESSE/?ip=%ip%&mac=%mac%&port=%port%"),
               std::string::npos);
     ASSERT_TRUE(i18n::ChargerTraductions(i18n::ListeTextes::Console,
                                          VELMORA_SOURCE_DIR "/lang/English.lng"));
