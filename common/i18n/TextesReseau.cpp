@@ -58,11 +58,11 @@ const std::vector<std::pair<const char*, const char*>>& TextesReseau() {
          "il n'y a pas de script de réveil par défaut : installez velmora-relay sur une "
          "machine toujours allumée, puis écrivez dans la section [Config] "
          "ScriptWOWParDéfaut=0 et "
-         "ScriptWOWUrl=http://ADRESSE:PORT/?ip=%ip%&mac=%mac%&port=%port%&key=CLÉ"},
+         "ScriptWOWUrl=https://wake:CLÉ@ADRESSE/?ip=%ip%&mac=%mac%&port=%port%"},
         {"MSG_ERREUR_SCRIPT_WOW_URL_VIDE",
          "ScriptWOWUrl est vide : écrivez-y l'adresse de votre script de réveil, par "
          "exemple celle de velmora-relay : "
-         "http://ADRESSE:PORT/?ip=%ip%&mac=%mac%&port=%port%&key=CLÉ"},
+         "https://wake:CLÉ@ADRESSE/?ip=%ip%&mac=%mac%&port=%port%"},
         {"ERR_DATAGRAMME_TRONQUE", "Le datagramme n'a pas été envoyé en entier."},
         {"ERR_OUTIL_ECHEC", "L'outil a échoué"},
         {"MSG_ERREUR_COMMANDE_OPTION",

@@ -125,7 +125,8 @@ TEST(ReveilInternet, OnlyExactly200OKSucceedsAndTheBodyIsReturned) {
 
 TEST(ReveilInternet, MissingTemplateOrRefusedConnectionFails) {
     std::string reponse;
-    ReglagesDemarrage integre;  // ScriptWOWParDéfaut true by default
+    ReglagesDemarrage integre;  // a file that asks for the former default script
+    integre.scriptWOWParDefaut = true;
     EXPECT_FALSE(ReveillerParInternet("1.2.3.4", 9, "00:11:22:33:44:55", reponse, integre));
     EXPECT_NE(reponse.find("ScriptWOWUrl"), std::string::npos);
     reponse = "unchanged";
@@ -136,13 +137,14 @@ TEST(ReveilInternet, MissingTemplateOrRefusedConnectionFails) {
 }
 
 TEST(ReveilInternet, WithoutATemplateTheMessageNamesTheRelayAndTheLineToWrite) {
-    ReglagesDemarrage integre;
+    ReglagesDemarrage integre;  // a file that asks for the former default script
+    integre.scriptWOWParDefaut = true;
     std::string reponse;
     i18n::Traductions().Clear();  // no table loaded: the French built-in text
     EXPECT_FALSE(ReveillerParInternet("1.2.3.4", 9, "00:11:22:33:44:55", reponse, integre));
     EXPECT_TRUE(reponse.starts_with("il n'y a pas de script de réveil par défaut")) << reponse;
     EXPECT_NE(reponse.find("velmora-relay"), std::string::npos);
-    EXPECT_NE(reponse.find("ScriptWOWUrl=http://ADRESSE:PORT/?ip=%ip%&mac=%mac%&port=%port%&key="),
+    EXPECT_NE(reponse.find("ScriptWOWUrl=https://wake:CLÉ@ADRESSE/?ip=%ip%&mac=%mac%&port=%port%"),
               std::string::npos);
     ASSERT_TRUE(i18n::ChargerTraductions(i18n::ListeTextes::Console,
                                          VELMORA_SOURCE_DIR "/lang/English.lng"));
