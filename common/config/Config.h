@@ -99,7 +99,7 @@ struct ReglagesDemarrage {
     // address and key the user fills in.
     bool scriptWOWParDefaut = false;
     std::string scriptWOWUrl =
-        "https://wake.example.org/wake?ip=%ip%&mac=%mac%&port=%port%&key=YOUR_KEY";
+        "https://wake:YOUR_KEY@wake.example.org/wake?ip=%ip%&mac=%mac%&port=%port%";
     bool wowSansConfirmation = false;
     long long proxyType = 1;
     std::string proxyAdresse;

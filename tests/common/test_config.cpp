@@ -123,7 +123,7 @@ TEST_F(Fichier, OlderKeysAndTheirRules) {
     // the user fills in; a file that asks for the former default script keeps it.
     EXPECT_FALSE(r.scriptWOWParDefaut);
     EXPECT_EQ(r.scriptWOWUrl,
-              "https://wake.example.org/wake?ip=%ip%&mac=%mac%&port=%port%&key=YOUR_KEY");
+              "https://wake:YOUR_KEY@wake.example.org/wake?ip=%ip%&mac=%mac%&port=%port%");
     Ecrire("[Config]\nScriptWOWParDéfaut=True\n");
     EXPECT_TRUE(ReglagesDemarrage::Lire(m_chemin, false).scriptWOWParDefaut);
     Ecrire("[Config]\nScriptWOWParDéfaut=faLSe\nProxyType=0\n");
